@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QVariant>
 
 #include <cstdio>
@@ -49,16 +51,35 @@ void SmsdNetwork::addTerminal(const QString &number, const QByteArray &image)
 
 bool SmsdNetwork::start(QString &problem)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(m_options.database);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    // An SQLite file, or postgresql://USER:PASSWORD@HOST:PORT/DATABASE (?host=DIR for a socket folder).
+    const QUrl url(m_options.database);
+    const bool postgres = url.scheme() == QLatin1String("postgresql");
+    QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
+                                                m_connection);
+    if (postgres) {
+        const QUrlQuery query(url);
+        db.setHostName(query.hasQueryItem(QStringLiteral("host")) ? query.queryItemValue(QStringLiteral("host"))
+                                                                  : url.host());
+        if (url.port() > 0)
+            db.setPort(url.port());
+        db.setUserName(url.userName());
+        db.setPassword(url.password());
+        db.setDatabaseName(url.path().mid(1));
+        if (!m_options.refuse.isEmpty()) {
+            problem = QStringLiteral("--smsd-refuse works with an SQLite database only");
+            return false;
+        }
+    } else {
+        db.setDatabaseName(m_options.database);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
     if (!db.open()) {
         problem = db.lastError().text();
         return false;
     }
     QSqlQuery q(db);
     // Messages sent before the network came up are not redelivered.
-    if (!q.exec(QStringLiteral("SELECT ID FROM sentitems"))) {
+    if (!q.exec(QStringLiteral("SELECT \"ID\" FROM sentitems"))) {
         problem = q.lastError().text();
         return false;
     }
@@ -92,7 +113,9 @@ SimTerminal *SmsdNetwork::terminalFor(const QString &number)
 void SmsdNetwork::look()
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    if (!q.exec(QStringLiteral("SELECT ID, DestinationNumber, Coding, Class, Text, Status FROM sentitems ORDER BY ID")))
+    // Quoted: PostgreSQL's gammu schema keeps the column names in mixed case.
+    if (!q.exec(QStringLiteral("SELECT \"ID\", \"DestinationNumber\", \"Coding\", \"Class\", \"Text\", \"Status\" "
+                               "FROM sentitems ORDER BY \"ID\"")))
         return; // the gateway holds the lock: next time
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
@@ -125,8 +148,8 @@ void SmsdNetwork::look()
 void SmsdNetwork::deliver(const QString &sender, const QByteArray &userData)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("INSERT INTO inbox (Text, SenderNumber, Coding, UDH, SMSCNumber, Class, TextDecoded, "
-                             "RecipientID) VALUES (?, ?, '8bit', '', '+79168999100', 2, '', '')"));
+    q.prepare(QStringLiteral("INSERT INTO inbox (\"Text\", \"SenderNumber\", \"Coding\", \"UDH\", \"SMSCNumber\", \"Class\", "
+                             "\"TextDecoded\", \"RecipientID\") VALUES (?, ?, '8bit', '', '+79168999100', 2, '', '')"));
     q.addBindValue(QString::fromLatin1(userData.toHex().toUpper()));
     q.addBindValue(sender);
     if (!q.exec())
